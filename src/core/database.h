@@ -8,11 +8,30 @@
 #ifndef FOLIREX_CORE_DATABASE_H_
 #define FOLIREX_CORE_DATABASE_H_
 
+#include <mutex>
 #include <string>
 
 #include "core/request_state.h"
 
 namespace folirex {
+
+// The disk path the site's database setting resolved to, kept by the server between requests:
+// the setting does not change while it serves, and resolving it looks at each folder on the way.
+// A path is kept once a connection opened through it, and forgotten when one fails, so that a
+// file moved or renamed since is looked up again.
+class KeptDatabaseFile {
+ public:
+  // The path kept for `key` (the install folder and the setting); "" when none is.
+  std::string Find(const std::string& key) const;
+  void Keep(const std::string& key, const std::string& path);
+  // Forgets the path kept for `key`.
+  void Forget(const std::string& key);
+
+ private:
+  mutable std::mutex mutex_;
+  std::string key_;
+  std::string path_;
+};
 
 // The connection string for the settings in db (DbType, DBPath, ...). The file form maps DBPath
 // through host.Server; throws HostError when that path leaves the site.

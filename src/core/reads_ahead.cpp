@@ -89,10 +89,14 @@ std::vector<std::shared_ptr<db::KeptRows>> SplitArms(const db::KeptRows& answer,
     if (arm < 0 || arm >= static_cast<int64_t>(arms)) continue;
     numbered[static_cast<size_t>(arm)].emplace_back(row[1].ToInt64Or(0), &row);
   }
+  const std::vector<std::string>& names = answer.columns->names;
+  const std::shared_ptr<const db::ColumnNames> columns = db::MakeColumnNames(
+      names.size() > 2 ? std::vector<std::string>(names.begin() + 2, names.end())
+                       : std::vector<std::string>());
   std::vector<std::shared_ptr<db::KeptRows>> lists(arms);
   for (size_t arm = 0; arm < arms; ++arm) {
     auto list = std::make_shared<db::KeptRows>();
-    if (answer.names.size() > 2) list->names.assign(answer.names.begin() + 2, answer.names.end());
+    list->columns = columns;
     std::vector<std::pair<int64_t, const std::vector<Variant>*>>& rows = numbered[arm];
     std::stable_sort(rows.begin(), rows.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

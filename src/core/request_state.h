@@ -66,6 +66,8 @@ struct DatabaseState {
   int64_t SqlStatements = 0;
   // The lists kept by the server that serves the request (core/list_structures.h); null: none.
   struct ListCaches* Lists = nullptr;
+  // The database file's path kept by that server (core/database.h); null: resolved each time.
+  class KeptDatabaseFile* File = nullptr;
   // The SQL statement being built inside one function; every user sets it before it opens Rs or
   // executes on Conn, and no caller reads it after a call.
   std::string Sql;

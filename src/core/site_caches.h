@@ -19,6 +19,7 @@
 
 #include "core/article_keywords.h"
 #include "core/asked_lists.h"
+#include "core/database.h"
 #include "core/list_structures.h"
 #include "core/reads_ahead.h"
 #include "core/search_index.h"
@@ -116,6 +117,9 @@ struct SiteCaches {
   ListCaches lists;
   // The searches' kept matches and text lengths, and the turns at reading an index whole.
   SearchCaches search;
+  // The database file's path on disk; handed to each request with its database
+  // (DatabaseState::File).
+  KeptDatabaseFile database_file;
 };
 
 }  // namespace folirex

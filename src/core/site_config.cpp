@@ -155,6 +155,50 @@ std::unique_ptr<db::Statement> ReadChannelsWith(DatabaseState& db, RequestCaches
   return rows[0] == nullptr ? nullptr : db::ReplayKeptRows(std::move(rows[0]));
 }
 
+// Where the channels' select puts what: each kept column's place by its name in lower case, and
+// the places of the two versions read with the rows (-1 when not read).
+struct ChannelColumns {
+  std::vector<std::string> names;  // as the engine gives them
+  bool with_versions = false;
+  std::shared_ptr<const std::map<std::string, size_t, std::less<>>> columns;
+  std::vector<int> kept;  // the select's column of each kept place
+  int version_column = -1;
+  int data_version_column = -1;
+};
+
+// The layout of the channels' select `st`. Each worker keeps the last one it made, as the select
+// has the same columns from one request to the next; a change of the table's columns makes
+// another.
+const ChannelColumns& ChannelColumnsOf(const db::Statement& st, bool with_versions) {
+  thread_local ChannelColumns last;
+  const int n = st.ColumnCount();
+  bool same = last.columns != nullptr && last.with_versions == with_versions &&
+              last.names.size() == static_cast<size_t>(n);
+  for (int i = 0; same && i < n; ++i) same = st.ColumnName(i) == last.names[static_cast<size_t>(i)];
+  if (same) return last;
+  ChannelColumns made;
+  made.with_versions = with_versions;
+  auto columns = std::make_shared<std::map<std::string, size_t, std::less<>>>();
+  for (int i = 0; i < n; ++i) {
+    made.names.push_back(st.ColumnName(i));
+    std::string name = LCase(made.names.back());
+    if (with_versions && name == kKeptVersionColumn) {
+      made.version_column = i;
+      continue;
+    }
+    if (with_versions && name == kDataVersionColumn) {
+      made.data_version_column = i;
+      continue;
+    }
+    // A name given twice names its last column.
+    (*columns)[std::move(name)] = made.kept.size();
+    made.kept.push_back(i);
+  }
+  made.columns = std::move(columns);
+  last = std::move(made);
+  return last;
+}
+
 }  // namespace
 
 const RequestCaches::ChannelRow* FindChannelRow(DatabaseState& db, RequestCaches& caches,
@@ -191,26 +235,11 @@ const RequestCaches::ChannelRow* FindChannelRow(DatabaseState& db, RequestCaches
       if (st == nullptr) st = db.Conn->PrepareRead(channels, {});
       more = st->Step();
     }
-    // The columns' places by name (lower case), once for every row.
-    auto columns = std::make_shared<std::map<std::string, size_t, std::less<>>>();
-    int version_column = -1;
-    int data_version_column = -1;
-    std::vector<int> kept;
-    for (int i = 0; i < st->ColumnCount(); ++i) {
-      std::string name = LCase(st->ColumnName(i));
-      if (!version_sql.empty() && name == kKeptVersionColumn) {
-        version_column = i;
-        continue;
-      }
-      if (!version_sql.empty() && name == kDataVersionColumn) {
-        data_version_column = i;
-        continue;
-      }
-      // A name given twice names its last column.
-      (*columns)[std::move(name)] = kept.size();
-      kept.push_back(i);
-    }
-    const auto id_column = columns->find(std::string_view("d_id"));
+    const ChannelColumns& layout = ChannelColumnsOf(*st, !version_sql.empty());
+    const std::vector<int>& kept = layout.kept;
+    const int version_column = layout.version_column;
+    const int data_version_column = layout.data_version_column;
+    const auto id_column = layout.columns->find(std::string_view("d_id"));
     bool offered = false;
     for (; more; more = st->Step()) {
       if (version_column >= 0 && !offered) {
@@ -221,10 +250,10 @@ const RequestCaches::ChannelRow* FindChannelRow(DatabaseState& db, RequestCaches
         }
         offered = true;
       }
-      RequestCaches::ChannelRow row{columns, {}};
+      RequestCaches::ChannelRow row{layout.columns, {}};
       row.values.reserve(kept.size());
       for (int i : kept) row.values.push_back(st->Column(i));
-      if (id_column != columns->end() && !row.values[id_column->second].IsNull()) {
+      if (id_column != layout.columns->end() && !row.values[id_column->second].IsNull()) {
         const int64_t id = row.values[id_column->second].ToInt64();
         rows.emplace(id, std::move(row));
       }

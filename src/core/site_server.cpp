@@ -55,6 +55,7 @@ void ServePage(const SiteSettings& settings, SiteCaches& caches, EntryKind kind,
   Folirex component;
   component.state().site_caches = &caches;
   component.state().db.Lists = &caches.lists;
+  component.state().db.File = &caches.database_file;
   component.OnStartPage(objects);
   component.SetDbType(settings.DbType);
   component.SetDBPath(settings.DBPath);

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/db/connection_string.h"
+#include "platform/db/provider.h"
 #include "support/test_site.h"
 
 namespace folirex::testing {
@@ -65,6 +69,30 @@ TEST_F(ConnectionStringTest, APathLeavingTheSiteIsNotOpenedAndClosingIsAlwaysSaf
   EXPECT_EQ(state_.db.Conn, nullptr);
   CloseDatabase(state_.db);
   CloseDatabase(state_.db);
+}
+
+TEST_F(ConnectionStringTest, AKeptFilePathThatNoLongerOpensIsLookedUpAgain) {
+  std::filesystem::create_directories(folder_.path() / "data");
+  std::ofstream(folder_.path() / "data/site.db").close();  // an empty file is an empty database
+  KeptDatabaseFile kept;
+  const auto open = [&] {
+    RequestState state;
+    state.host.Server = &server_;
+    state.db.DbType = "0";
+    state.db.DBPath = "data/site.db";
+    state.db.File = &kept;
+    const bool opened = TryOpenDatabase(state.db, state.host);
+    CloseDatabase(state.db);
+    return opened ? state.db.ConnStr : std::string("not opened");
+  };
+  EXPECT_EQ(open(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                        (folder_.path() / "data/site.db").string() + ";");
+  db::ClearSessionPool();
+  // The folder renamed in letter case while the path is kept: the setting finds it again.
+  std::filesystem::rename(folder_.path() / "data", folder_.path() / "Data");
+  EXPECT_EQ(open(), "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
+                        (folder_.path() / "Data/site.db").string() + ";");
+  db::ClearSessionPool();
 }
 
 }  // namespace

@@ -559,7 +559,7 @@ TEST_F(PostgresDatabaseTest, ReadsTogetherAnswerEachItsOwnSelectInOneExchange) {
     ASSERT_TRUE(rows[0] != nullptr && rows[1] != nullptr);
     EXPECT_EQ(first_column(*rows[0]), (Strings{"足球联赛", "sport news"}));
     EXPECT_EQ(first_column(*rows[1]), (Strings{"奥运", "足球", "Sport"}));
-    EXPECT_EQ(rows[0]->names, (Strings{"d_title", "t"}));
+    EXPECT_EQ(rows[0]->columns->names, (Strings{"d_title", "t"}));
     EXPECT_EQ(rows[0]->rows.at(0).at(1).ToString(), rows[1]->rows.at(0).at(1).ToString());
   }
   const auto rows =

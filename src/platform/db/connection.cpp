@@ -235,11 +235,14 @@ namespace {
 std::shared_ptr<db::KeptRows> RowsOf(db::Statement& st) {
   auto rows = std::make_shared<db::KeptRows>();
   bool more = st.Step();
-  for (int i = 0; i < st.ColumnCount(); ++i) rows->names.push_back(st.ColumnName(i));
+  std::vector<std::string> names;
+  for (int i = 0; i < st.ColumnCount(); ++i) names.push_back(st.ColumnName(i));
+  const int n = static_cast<int>(names.size());
+  rows->columns = db::MakeColumnNames(std::move(names));
   for (; more; more = st.Step()) {
     std::vector<Variant> row;
-    row.reserve(rows->names.size());
-    for (int i = 0; i < static_cast<int>(rows->names.size()); ++i) row.push_back(st.Column(i));
+    row.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) row.push_back(st.Column(i));
     rows->rows.push_back(std::move(row));
   }
   return rows;

@@ -26,7 +26,8 @@ constexpr int64_t kUnversionedMillis = 10'000;
 
 size_t SizeOf(const KeptRows& rows) {
   size_t bytes = sizeof(KeptRows);
-  for (const std::string& name : rows.names) bytes += name.size() + 32;
+  // Each name twice: as given and in lower case in the index.
+  for (const std::string& name : rows.columns->names) bytes += 2 * (name.size() + 32);
   for (const std::vector<Variant>& row : rows.rows) {
     for (const Variant& v : row) {
       bytes += sizeof(Variant) + (v.type() == Variant::Type::kText ? v.ToString().size() : 0);
@@ -44,10 +45,11 @@ class ReplayStatement : public Statement {
     current_ = next_++;
     return true;
   }
-  int ColumnCount() const override { return static_cast<int>(rows_->names.size()); }
+  int ColumnCount() const override { return static_cast<int>(rows_->columns->names.size()); }
   std::string ColumnName(int index) const override {
-    return rows_->names.at(static_cast<size_t>(index));
+    return rows_->columns->names.at(static_cast<size_t>(index));
   }
+  std::shared_ptr<const ColumnNames> Columns() const override { return rows_->columns; }
   Variant Column(int index) const override {
     return rows_->rows.at(current_).at(static_cast<size_t>(index));
   }

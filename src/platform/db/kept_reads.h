@@ -18,11 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/provider.h"
 #include "platform/db/variant.h"
 
 namespace folirex::db {
-
-class Statement;
 
 // A select of kept tables alone, as the code that builds it describes it: `sql` in the pages'
 // dialect with a "?" for each of `values` in order, reading no table but `tables` (as the SQL
@@ -50,9 +49,9 @@ struct KeptReadsPolicy {
   bool Keeps(const KeptRead& read) const;
 };
 
-// The answer of one select: its column names and rows.
+// The answer of one select: its columns (never null) and rows.
 struct KeptRows {
-  std::vector<std::string> names;
+  std::shared_ptr<const ColumnNames> columns = MakeColumnNames({});
   std::vector<std::vector<Variant>> rows;
 };
 

@@ -18,6 +18,15 @@
 
 namespace folirex::db {
 
+std::shared_ptr<const ColumnNames> MakeColumnNames(std::vector<std::string> names) {
+  auto made = std::make_shared<ColumnNames>();
+  for (size_t i = 0; i < names.size(); ++i) {
+    made->by_name.emplace(LCase(names[i]), static_cast<int>(i));
+  }
+  made->names = std::move(names);
+  return made;
+}
+
 std::string QuoteName(std::string_view name) {
   std::string out = "\"";
   for (char c : name) {

@@ -37,6 +37,16 @@ struct ColumnInfo {
   ColumnKind kind = ColumnKind::kOther;
 };
 
+// A select's columns: their names as the engine gives them, and each name in lower case to the
+// first column of that name.
+struct ColumnNames {
+  std::vector<std::string> names;
+  std::unordered_map<std::string, int> by_name;
+};
+
+// The columns named `names`, their index made.
+std::shared_ptr<const ColumnNames> MakeColumnNames(std::vector<std::string> names);
+
 class Statement {
  public:
   virtual ~Statement() = default;
@@ -46,6 +56,9 @@ class Statement {
   virtual bool Step() = 0;
   virtual int ColumnCount() const = 0;
   virtual std::string ColumnName(int index) const = 0;
+  // The columns with their index, when the statement has them made (rows kept in memory); null
+  // otherwise.
+  virtual std::shared_ptr<const ColumnNames> Columns() const { return nullptr; }
   // The current row's value (booleans and dates as their Variant types where the column's
   // declared type says so).
   virtual Variant Column(int index) const = 0;

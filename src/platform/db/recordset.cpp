@@ -69,22 +69,18 @@ Variant ForColumn(const Variant& v, db::ColumnKind kind, const std::string& name
 // The selects' columns a worker thread keeps (NamesOf).
 constexpr size_t kColumnNamesKept = 64;
 
-// A select's columns: their names as the engine gives them, and each name in lower case to the
-// first column of that name.
-struct ColumnNames {
-  std::vector<std::string> names;
-  std::unordered_map<std::string, int> by_name;
-};
+using db::ColumnNames;
 
 const std::shared_ptr<const ColumnNames>& NoColumns() {
   static const auto* none = new std::shared_ptr<const ColumnNames>(std::make_shared<ColumnNames>());
   return *none;
 }
 
-// The columns of `st`, shared with the recordsets this thread opened lately on a select of the
-// same columns: a page opens the same selects on every request, and the lower-case names are
-// made once.
+// The columns of `st`: those of kept rows as made with them, others shared with the recordsets
+// this thread opened lately on a select of the same columns: a page opens the same selects on
+// every request, and the lower-case names are made once.
 std::shared_ptr<const ColumnNames> NamesOf(const db::Statement& st) {
+  if (std::shared_ptr<const ColumnNames> made = st.Columns()) return made;
   thread_local LruCache<std::string, std::shared_ptr<const ColumnNames>> kept(kColumnNamesKept);
   const int n = st.ColumnCount();
   std::vector<std::string> names;
@@ -95,9 +91,7 @@ std::shared_ptr<const ColumnNames> NamesOf(const db::Statement& st) {
     key.append(names.back()).push_back('\0');
   }
   if (const std::shared_ptr<const ColumnNames>* found = kept.Find(key)) return *found;
-  auto made = std::make_shared<ColumnNames>();
-  for (int i = 0; i < n; ++i) made->by_name.emplace(LCase(names[static_cast<size_t>(i)]), i);
-  made->names = std::move(names);
+  std::shared_ptr<const ColumnNames> made = db::MakeColumnNames(std::move(names));
   kept.Insert(std::move(key), made);
   return made;
 }

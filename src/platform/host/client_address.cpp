@@ -25,9 +25,8 @@ std::string CanonicalAddress(std::string_view text) {
   if (s.size() > 2 && s.front() == '[' && s.back() == ']') s = s.substr(1, s.size() - 2);
   char out[INET6_ADDRSTRLEN] = {};
   in_addr v4{};
-  if (inet_pton(AF_INET, s.c_str(), &v4) == 1) {
-    return inet_ntop(AF_INET, &v4, out, sizeof(out)) ? out : "";
-  }
+  // The C library reads IPv4 only as four numbers without leading zeros, the form it writes.
+  if (inet_pton(AF_INET, s.c_str(), &v4) == 1) return s;
   in6_addr v6{};
   if (inet_pton(AF_INET6, s.c_str(), &v6) == 1) {
     if (IN6_IS_ADDR_V4MAPPED(&v6)) {
