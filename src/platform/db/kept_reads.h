@@ -51,7 +51,7 @@ struct KeptReadsPolicy {
 
 // The answer of one select: its columns (never null) and rows.
 struct KeptRows {
-  std::shared_ptr<const ColumnNames> columns = MakeColumnNames({});
+  std::shared_ptr<const ColumnNames> columns = NoColumnNames();
   std::vector<std::vector<Variant>> rows;
 };
 

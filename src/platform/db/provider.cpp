@@ -27,6 +27,11 @@ std::shared_ptr<const ColumnNames> MakeColumnNames(std::vector<std::string> name
   return made;
 }
 
+const std::shared_ptr<const ColumnNames>& NoColumnNames() {
+  static const auto* none = new std::shared_ptr<const ColumnNames>(std::make_shared<ColumnNames>());
+  return *none;
+}
+
 std::string QuoteName(std::string_view name) {
   std::string out = "\"";
   for (char c : name) {

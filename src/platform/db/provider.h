@@ -46,6 +46,8 @@ struct ColumnNames {
 
 // The columns named `names`, their index made.
 std::shared_ptr<const ColumnNames> MakeColumnNames(std::vector<std::string> names);
+// No columns, shared.
+const std::shared_ptr<const ColumnNames>& NoColumnNames();
 
 class Statement {
  public:

@@ -71,11 +71,6 @@ constexpr size_t kColumnNamesKept = 64;
 
 using db::ColumnNames;
 
-const std::shared_ptr<const ColumnNames>& NoColumns() {
-  static const auto* none = new std::shared_ptr<const ColumnNames>(std::make_shared<ColumnNames>());
-  return *none;
-}
-
 // The columns of `st`: those of kept rows as made with them, others shared with the recordsets
 // this thread opened lately on a select of the same columns: a page opens the same selects on
 // every request, and the lower-case names are made once.
@@ -107,7 +102,7 @@ struct Recordset::Impl : db::Cursor {
   bool scrollable = false;
   bool updatable = false;
 
-  std::shared_ptr<const ColumnNames> cols = NoColumns();
+  std::shared_ptr<const ColumnNames> cols = db::NoColumnNames();
   const std::vector<std::string>& names() const { return cols->names; }
   const std::unordered_map<std::string, int>& by_name() const { return cols->by_name; }
 
